@@ -128,7 +128,7 @@ void EventPool::Remember(PairMemo& memo, std::uint64_t key, SetId value, bool pa
 }
 
 std::uint32_t EventPool::Sequence(SetId s) {
-    if (sets_[s].sequence == Unknown) sets_[s].sequence = sequences_.Intern(Actions(s), Size(s));
+    if (sets_[s].sequence == Unknown) sets_[s].sequence = sequences_.Intern(Actions(s), Size(s), sequenceCache_);
     return sets_[s].sequence;
 }
 
@@ -141,7 +141,7 @@ std::uint32_t EventPool::Multiset(const ActionId* actionsInNameOrder, std::size_
     std::array<ActionId, 32> sorted{};
     std::copy(actionsInNameOrder, actionsInNameOrder + n, sorted.begin());
     std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(n));
-    return sequences_.Intern(sorted.data(), n);
+    return sequences_.Intern(sorted.data(), n, sequenceCache_);
 }
 
 void EventPool::Mark() {

@@ -59,7 +59,7 @@ public:
     std::uint32_t Multiset(SetId s);
     // The same for a set given as its actions in name order, without making it.
     std::uint32_t Sequence(const ActionId* actionsInNameOrder, std::size_t n) {
-        return sequences_.Intern(actionsInNameOrder, n);
+        return sequences_.Intern(actionsInNameOrder, n, sequenceCache_);
     }
     std::uint32_t Multiset(const ActionId* actionsInNameOrder, std::size_t n);
 
@@ -96,6 +96,7 @@ private:
     std::vector<ActionId> actions_;
     IdIndex index_;
     SequenceTable& sequences_;
+    SequenceCache sequenceCache_;
     // Recent unions and removals, direct-mapped.
     std::vector<PairMemo> unionMemo_, withoutMemo_;
     struct Undo {

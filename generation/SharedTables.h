@@ -81,10 +81,15 @@ private:
 // their sorted multiset, or the records of flat compositions' identities), 0
 // being the empty one; safe from several threads, cut into shards by hash as
 // the identities are.
+class SequenceCache;
+
 class SequenceTable {
 public:
     SequenceTable();
     std::uint32_t Intern(const ActionId* actions, std::size_t n);
+    // The same id, looked up first in one engine's cache of recent answers,
+    // which needs no lock: an id once given stays that sequence's.
+    std::uint32_t Intern(const ActionId* actions, std::size_t n, SequenceCache& cache);
     // The id of the sequence if it was interned, Absent otherwise; adds nothing.
     static constexpr std::uint32_t Absent = 0xFFFFFFFFu;
     std::uint32_t Find(const ActionId* actions, std::size_t n);
@@ -98,7 +103,28 @@ private:
         std::vector<ActionId> actions;
         IdIndex index;
     };
+    std::uint32_t Intern(const ActionId* actions, std::size_t n, std::uint32_t hash);
     std::array<Shard, Shards> shards_;
+};
+
+// The sequences one engine interned lately, direct-mapped by hash, the
+// short ones only: under maximality a successor's identity asks for the
+// events of every composition above what moved, most often known.
+class SequenceCache {
+public:
+    SequenceCache() : entries_(Size) {}
+
+private:
+    friend class SequenceTable;
+    static constexpr std::size_t Size = std::size_t{1} << 15;
+    static constexpr std::size_t Longest = 13;
+    struct Entry {
+        std::uint32_t hash = 0;
+        std::uint32_t id = 0;  // 0: empty (the empty sequence is never looked up here)
+        std::uint32_t size = 0;
+        std::array<ActionId, Longest> actions{};
+    };
+    std::vector<Entry> entries_;
 };
 
 // The names that the engines of one exploration share, and the lock of the

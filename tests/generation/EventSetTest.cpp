@@ -1,7 +1,13 @@
 // Event-set operations: order, uniqueness, unions, removals and fresh names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
 #include "generation/EventSet.h"
+#include "generation/SharedTables.h"
 
 namespace quarvo {
 namespace {
@@ -65,6 +71,33 @@ TEST_F(EventSetTest, FreshNamesAreSmallestFirstAndRunOutAfterThirty) {
     EXPECT_EQ(Text(full).substr(0, 10), "{-1:B,1:A,");
     EXPECT_EQ(Smallest(full), -1);
     EXPECT_EQ(Smallest({}), -1);
+}
+
+// Two engines, each with its cache, and the table alone agree on every id,
+// the caches overwritten many times over (more sequences than places, some
+// too long to be cached), and two sequences that differ get two ids.
+TEST(SequenceTableTest, IdsThroughAnEnginesCacheAreTheTablesOwn) {
+    SequenceTable table;
+    SequenceCache first, second;
+    std::mt19937 random(7);
+    std::map<std::vector<ActionId>, std::uint32_t> ids;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 60000; ++i) {
+            std::vector<ActionId> sequence(1 + random() % 16);
+            for (ActionId& a : sequence) a = random() % 6;
+            const std::uint32_t id = table.Intern(sequence.data(), sequence.size(), i % 2 ? first : second);
+            auto [it, inserted] = ids.try_emplace(sequence, id);
+            ASSERT_EQ(it->second, id);
+            ASSERT_EQ(table.Intern(sequence.data(), sequence.size()), id);
+            ASSERT_EQ(table.Intern(sequence.data(), sequence.size(), i % 2 ? second : first), id);
+        }
+    }
+    std::vector<std::uint32_t> distinct;
+    for (const auto& [sequence, id] : ids) distinct.push_back(id);
+    std::sort(distinct.begin(), distinct.end());
+    EXPECT_EQ(std::adjacent_find(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(std::count(distinct.begin(), distinct.end(), 0u), 0);
+    EXPECT_EQ(table.Intern(nullptr, 0, first), 0u);
 }
 
 }  // namespace
