@@ -18,10 +18,12 @@ void Worker::Expand(VectorStates& states, Blocks& blocks, std::int64_t levelFirs
     const std::uint32_t keyWidth = vectors.KeyWidth();
     auto halt = [&] { signals.abandon.store(true, std::memory_order_relaxed); };
     std::int64_t arcsUntold = 0;
+    state_.resize(width);
+    std::size_t heldAt = 0;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         if (signals.abandon.load(std::memory_order_relaxed)) return;
         if (shared.stopRequested.load(std::memory_order_relaxed)) return halt();
-        state_.assign(held.begin() + i * width, held.begin() + (i + 1) * width);
+        heldAt += packing->Unpack(held.data() + heldAt, state_.data());
         Source source{static_cast<std::uint32_t>(arcs.size()), 0, -1};
         // Its key as it was found, read back from the table.
         states.KeyOf(numbers[i], heldKey_.data(), heldInner_);
@@ -186,11 +188,10 @@ void Hand(std::vector<std::unique_ptr<Worker>>& workers, const std::vector<Found
         h = taker;
         ++kept[taker];
     }
-    const std::uint32_t width = workers[0]->vectors.Width();
     // The terms of the states that change threads, packed once per pair of threads.
     struct Fix {
         unsigned to;
-        std::size_t at;   // slot in the holder's next states
+        std::size_t at;   // word in the holder's next states
         unsigned from;
         std::uint32_t place;  // in the packet from -> to, plus one: its term in the made terms
     };
@@ -200,9 +201,10 @@ void Hand(std::vector<std::unique_ptr<Worker>>& workers, const std::vector<Found
     holderOf.clear();
     for (std::size_t i = 0; i < found.size(); ++i) {
         Worker& to = *workers[holder[i]];
-        const std::uint32_t* whole = workers[found[i].discoverer]->kept->Whole(found[i].index);
+        const Worker& discoverer = *workers[found[i].discoverer];
+        const std::uint32_t* whole = discoverer.kept->Whole(found[i].index);
         if (holder[i] != found[i].discoverer) moved.emplace_back(i, to.next.size());
-        to.next.append(std::span<const std::uint32_t>(whole, width));
+        to.next.append(std::span<const std::uint32_t>(whole, discoverer.packing->Words(whole)));
         to.numbers.push_back(found[i].number);
         holderOf.push_back(static_cast<std::uint8_t>(holder[i]));
     }
@@ -214,8 +216,8 @@ void Hand(std::vector<std::unique_ptr<Worker>>& workers, const std::vector<Found
             std::vector<TermId>& known = to.translated[f];
             for (const auto& [i, base] : moved) {
                 if (found[i].discoverer != f || holder[i] != t) continue;
-                for (std::uint32_t slot = 0; slot < width; ++slot) {
-                    std::uint32_t& value = to.next[base + slot];
+                to.packing->Values(to.next.data() + base, [&](std::size_t word, std::uint32_t slot) {
+                    std::uint32_t& value = to.next[base + word];
                     if (!to.vectors.IsComponent(slot)) {
                         if (value != VectorEngine::Derived) {
                             std::array<ActionId, 32> actions{};
@@ -229,9 +231,9 @@ void Hand(std::vector<std::unique_ptr<Worker>>& workers, const std::vector<Found
                     } else if (value < known.size() && known[value]) {
                         value = known[value];
                     } else {
-                        fixes.push_back(Fix{t, base + slot, f, from.engine.Pack(value, packets[f][t])});
+                        fixes.push_back(Fix{t, base + word, f, from.engine.Pack(value, packets[f][t])});
                     }
-                }
+                });
             }
             // One packing per destination: a node shared by two packets is in each.
             from.engine.EndPacking();

@@ -20,6 +20,7 @@
 #include "generation/LevelExploration.h"
 #include "generation/MemoryWatch.h"
 #include "generation/StoreSets.h"
+#include "generation/vector/PackedVector.h"
 #include "generation/vector/VectorEngine.h"
 #include "generation/vector/VectorStates.h"
 
@@ -59,20 +60,21 @@ struct Source {
     std::int64_t rekeyAt;  // in keys, -1 for none
 };
 
-// The whole vectors of the successors a thread keeps in a level: those
-// whose key it put in the state table first, and those whose key named a
-// state that a change of key may yet vacate. A reference is shared by all
-// threads: references come in blocks, each block one thread's.
+// The whole vectors of the successors a thread keeps in a level (packed),
+// each with its maximal events: those whose key it put in the state table
+// first, and those whose key named a state that a change of key may yet
+// vacate. A reference is shared by all threads: references come in blocks,
+// each block one thread's.
 class Kept {
 public:
     static constexpr std::uint32_t BlockBits = 12;
 
-    Kept(std::uint32_t width, unsigned thread) : width_(width), thread_(thread) {}
+    Kept(const VectorPacking& packing, unsigned thread) : packing_(packing), thread_(thread) {}
     void Clear() {
         wholes_.clear();
         events_.clear();
+        wholeAt_.clear();
         eventsAt_.clear();
-        count_ = 0;
         left_ = 0;
     }
     // Keeps whole, with the maximal events it would have as a state (packed
@@ -84,30 +86,34 @@ public:
             const std::lock_guard<std::mutex> guard(lock);
             if (blocks.size() >= (std::size_t{1} << (31 - BlockBits)) - 1) return NoRef;
             next_ = static_cast<std::uint32_t>(blocks.size()) << BlockBits;
-            blocks.emplace_back(thread_, static_cast<std::uint32_t>(count_));
+            blocks.emplace_back(thread_, static_cast<std::uint32_t>(wholeAt_.size()));
             left_ = std::uint32_t{1} << BlockBits;
         }
         --left_;
-        wholes_.append(std::span<const std::uint32_t>(whole, width_));
-        eventsAt_.push_back(events_.size());
-        const std::size_t at = events_.size();
+        std::size_t at = wholes_.size();
+        wholeAt_.push_back(at);
+        wholes_.resize_for_overwrite(at + packing_.MostWords());
+        wholes_.resize_for_overwrite(at + packing_.Pack(whole, wholes_.data() + at));
+        at = events_.size();
+        eventsAt_.push_back(at);
         events_.resize_for_overwrite(at + EventSetPool::RecordSize(events));
         EventSetPool::WriteRecord(events, events_.data() + at);
-        ++count_;
         return next_++;
     }
-    const std::uint32_t* Whole(std::uint32_t index) const { return wholes_.data() + std::size_t{index} * width_; }
+    // A kept vector, packed.
+    const std::uint32_t* Whole(std::uint32_t index) const { return wholes_.data() + wholeAt_[index]; }
     // A kept vector's maximal events, packed and hashed by the thread that
     // kept it (EventSetPool::WriteRecord).
     const std::uint32_t* Events(std::uint32_t index) const { return events_.data() + eventsAt_[index]; }
+    // The words of the vectors kept in this level.
+    std::size_t WholeWords() const { return wholes_.size(); }
 
 private:
-    std::uint32_t width_;
+    const VectorPacking& packing_;
     unsigned thread_;
     // Arrays that grow without copying, and keep their pages from one level to the next.
     GrowingArray<std::uint32_t> wholes_, events_;
-    GrowingArray<std::size_t> eventsAt_;
-    std::size_t count_ = 0;
+    GrowingArray<std::size_t> wholeAt_, eventsAt_;
     std::uint32_t next_ = 0, left_ = 0;
 };
 
@@ -188,7 +194,8 @@ public:
     bool Start(const Compilation* compilation, std::vector<std::uint32_t>& state) {
         const TermId root = engine.Import(compilation ? compilation->rootBehaviour : nullptr);
         if (!vectors.Build(engine.Normalize(root), state)) return false;
-        kept = std::make_unique<Kept>(vectors.Width(), id);
+        packing = std::make_unique<VectorPacking>(vectors);
+        kept = std::make_unique<Kept>(*packing, id);
         heldKey_.resize(vectors.KeyWidth());
         return true;
     }
@@ -235,8 +242,9 @@ public:
     unsigned id = 0;  // its place among the threads
     Engine engine;
     VectorEngine vectors;
+    std::unique_ptr<VectorPacking> packing;
     std::unique_ptr<Kept> kept;
-    // The states of the level this thread explores (whole vectors, in
+    // The states of the level this thread explores (packed vectors, in
     // number order) and of the next one.
     GrowingArray<std::uint32_t> held, next;
     GrowingArray<Source> sources;

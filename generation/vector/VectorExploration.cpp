@@ -18,6 +18,7 @@
 #include "generation/GrowingArray.h"
 #include "generation/MemoryWatch.h"
 #include "generation/vector/VectorEngine.h"
+#include "generation/vector/PackedVector.h"
 #include "generation/vector/VectorLevels.h"
 #include "generation/vector/VectorStates.h"
 
@@ -29,32 +30,17 @@ constexpr std::int64_t MemoryCheckStep = 1 << 14;
 
 // The states waiting to be explored, oldest first, each as its slots (its
 // identity vector and that vector's inner values are read back from the
-// state table when it is explored). A state is kept as its components'
-// slots, then the count of its other slots that hold events of their own
-// (most are Derived) and each as its place and value; in blocks, each
-// given back once read.
+// state table when it is explored). The states are kept packed, in
+// blocks, each given back once read.
 class Waiting {
 public:
-    explicit Waiting(const VectorEngine& vectors) : width_(vectors.Width()) {
-        for (std::uint32_t i = 0; i < width_; ++i) (vectors.IsComponent(i) ? components_ : others_).push_back(i);
-        blockWords_ = std::max<std::size_t>(BlockWords, 2 * std::size_t{width_} + 1);
-    }
+    explicit Waiting(const VectorEngine& vectors)
+        : packing_(vectors), blockWords_(std::max<std::size_t>(BlockWords, packing_.MostWords())) {}
     void Push(const std::uint32_t* state) {
-        if (blocks_.empty() || blocks_.back().used + 2 * width_ + 1 > blockWords_)
+        if (blocks_.empty() || blocks_.back().used + packing_.MostWords() > blockWords_)
             blocks_.push_back(Block{spare_ ? std::move(spare_) : std::make_unique<std::uint32_t[]>(blockWords_), 0});
         Block& block = blocks_.back();
-        std::uint32_t* out = block.words.get() + block.used;
-        std::size_t k = 0;
-        for (const std::uint32_t slot : components_) out[k++] = state[slot];
-        const std::size_t count = k++;
-        out[count] = 0;
-        for (const std::uint32_t slot : others_) {
-            if (state[slot] == VectorEngine::Derived) continue;
-            out[k++] = slot;
-            out[k++] = state[slot];
-            ++out[count];
-        }
-        block.used += k;
+        block.used += packing_.Pack(state, block.words.get() + block.used);
     }
     // The oldest state, taken out of the queue, into state (every slot).
     void Pop(std::uint32_t* state) {
@@ -64,12 +50,7 @@ public:
             blocks_.pop_front();
             readAt_ = 0;
         }
-        const std::uint32_t* in = blocks_.front().words.get() + readAt_;
-        std::size_t k = 0;
-        for (const std::uint32_t slot : components_) state[slot] = in[k++];
-        for (const std::uint32_t slot : others_) state[slot] = VectorEngine::Derived;
-        for (std::uint32_t n = in[k++]; n > 0; --n, k += 2) state[in[k]] = in[k + 1];
-        readAt_ += k;
+        readAt_ += packing_.Unpack(blocks_.front().words.get() + readAt_, state);
     }
     std::size_t Bytes() const { return (blocks_.size() + (spare_ ? 1 : 0)) * blockWords_ * sizeof(std::uint32_t); }
 
@@ -79,8 +60,7 @@ private:
         std::unique_ptr<std::uint32_t[]> words;
         std::size_t used;
     };
-    std::uint32_t width_;
-    std::vector<std::uint32_t> components_, others_;
+    VectorPacking packing_;
     std::size_t blockWords_;
     std::deque<Block> blocks_;
     std::unique_ptr<std::uint32_t[]> spare_;

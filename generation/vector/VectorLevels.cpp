@@ -108,7 +108,8 @@ bool ExploreVectorLevels(const std::shared_ptr<const Compilation>& compilation, 
         Worker& first = *workers[0];
         first.vectors.Key(state.data(), key.data());
         states.Add(key.data());
-        first.held.append(state);
+        first.held.resize_for_overwrite(first.packing->MostWords());
+        first.held.resize_for_overwrite(first.packing->Pack(state.data(), first.held.data()));
         first.numbers = {0};
         owner.push_back(0);
         store.AppendState(0, EventSet{});
@@ -205,13 +206,16 @@ bool ExploreVectorLevels(const std::shared_ptr<const Compilation>& compilation, 
             // state table before the next level. Not there, the exploration
             // stops now, with the levels numbered so far.
             std::size_t bound = 0, levelArcs = 0;  // at least as many as the new states; the arcs
+            std::size_t keptWords = 0;             // of the vectors of those, packed
             for (unsigned w = 0; w < active; ++w) {
                 bound += workers[w]->firsts;
                 levelArcs += workers[w]->arcs.size();
+                keptWords += workers[w]->kept->WholeWords();
             }
-            const std::uint32_t width = workers[0]->vectors.Width();
-            const std::size_t levelNeeds = bound * (2 * sizeof(std::uint32_t) * width + 64) +
+            const std::size_t levelNeeds = bound * 64 + 2 * sizeof(std::uint32_t) * keptWords +
                                            levelArcs * (store.BytesPerArc() + 1) + 2 * states.Bytes();
+            // The words a new state's vector takes, most often.
+            const std::size_t stateWords = bound > 0 ? keptWords / bound + 1 : workers[0]->packing->FewestWords();
             if (!stoppedOutside && !roomFor(levelNeeds)) {
                 result.stoppedByMemory = true;
                 break;
@@ -288,7 +292,7 @@ bool ExploreVectorLevels(const std::shared_ptr<const Compilation>& compilation, 
                     std::size_t fresh = 0;
                     for (unsigned w = 0; w < active; ++w) fresh += workers[w]->Fresh();
                     const StemStore::Room room = store.MakeRoom(fresh, levelArcs);
-                    const std::size_t share = (fresh / workers.size() + 1) * width;
+                    const std::size_t share = (fresh / workers.size() + 1) * stateWords;
                     for (auto& w : workers) w->next.reserve(share);
                     crewIdle = false;
                     crew.Run(2, [&](unsigned member) {
