@@ -101,16 +101,12 @@ std::uint32_t SequenceTable::Intern(const ActionId* actions, std::size_t n) {
 
 std::uint32_t SequenceTable::Intern(const ActionId* actions, std::size_t n, SequenceCache& cache) {
     if (n == 0) return 0;
-    const std::uint32_t hash = HashSequence(actions, n);
-    if (n > SequenceCache::Longest) return Intern(actions, n, hash);
-    SequenceCache::Entry& entry = cache.entries_[hash & (SequenceCache::Size - 1)];
-    if (entry.id && entry.hash == hash && entry.size == n && std::equal(actions, actions + n, entry.actions.begin()))
-        return entry.id;
-    const std::uint32_t id = Intern(actions, n, hash);
-    entry.hash = hash;
-    entry.id = id;
-    entry.size = static_cast<std::uint32_t>(n);
-    std::copy(actions, actions + n, entry.actions.begin());
+    const std::uint64_t packed = SequenceCache::Packed(actions, n);
+    if (packed == 0) return Intern(actions, n, HashSequence(actions, n));
+    SequenceCache::Entry& entry = cache.entries_[MixHash(packed) & (SequenceCache::Size - 1)];
+    if (entry.packed == packed) return entry.id;
+    const std::uint32_t id = Intern(actions, n, HashSequence(actions, n));
+    entry = SequenceCache::Entry{packed, id};
     return id;
 }
 

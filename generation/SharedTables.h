@@ -108,8 +108,9 @@ private:
 };
 
 // The sequences one engine interned lately, direct-mapped by hash, the
-// short ones only: under maximality a successor's identity asks for the
-// events of every composition above what moved, most often known.
+// short ones of small actions only, each packed into a word: under
+// maximality a successor's identity asks for the events of every
+// composition above what moved, most often known.
 class SequenceCache {
 public:
     SequenceCache() : entries_(Size) {}
@@ -117,12 +118,19 @@ public:
 private:
     friend class SequenceTable;
     static constexpr std::size_t Size = std::size_t{1} << 15;
-    static constexpr std::size_t Longest = 13;
+    // The length in the low byte, then an action a byte; 0 for none.
+    static std::uint64_t Packed(const ActionId* actions, std::size_t n) {
+        if (n > 7) return 0;
+        std::uint64_t packed = n;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (actions[i] > 0xFF) return 0;
+            packed |= std::uint64_t{actions[i]} << (8 * (i + 1));
+        }
+        return packed;
+    }
     struct Entry {
-        std::uint32_t hash = 0;
-        std::uint32_t id = 0;  // 0: empty (the empty sequence is never looked up here)
-        std::uint32_t size = 0;
-        std::array<ActionId, Longest> actions{};
+        std::uint64_t packed = 0;
+        std::uint32_t id = 0;
     };
     std::vector<Entry> entries_;
 };
