@@ -202,7 +202,7 @@ bool ExploreVectors(const std::shared_ptr<const Compilation>& compilation, const
         };
         std::uint32_t deriveEpoch = 0;
         std::vector<Derived> derived;
-        std::vector<std::uint32_t> keysOf, changedOf, soughtKey(keyWidth);
+        std::vector<std::uint32_t> keysOf, changedOf, soughtKey(keyWidth), sortedChanged, nearInner;
         constexpr std::uint32_t NoKey = ~std::uint32_t{0};
         std::size_t arcIndex = 0;
         // Whether the state being expanded stands idle as it was found (its
@@ -215,9 +215,18 @@ bool ExploreVectors(const std::shared_ptr<const Compilation>& compilation, const
             if (idleIsHeld < 0)
                 idleIsHeld = heldEpoch == states.Epoch() &&
                              std::equal(vectors.IdleKey(), vectors.IdleKey() + keyWidth, heldKey.begin());
-            if (changed.size() == 1 && idleIsHeld)
+            if (changed.size() == 1 && idleIsHeld) {
                 rootPair = states.PrefetchRootPair(heldKey.data(), heldInner, changed[0], sought[changed[0]]);
-            const bool kept = rootPair == VectorTree::NoRoot;
+            } else if (changed.size() > 1 && idleIsHeld) {
+                // The pairs above the slots that moved, from the source's.
+                sortedChanged.assign(changed.begin(), changed.end());
+                std::sort(sortedChanged.begin(), sortedChanged.end());
+                nearInner = heldInner;
+                rootPair = states.PrefetchKeyNear(sought, nearInner, true, sortedChanged);
+            }
+            // A successor is made again from the idle key and its one changed
+            // slot; any other keeps its key.
+            const bool kept = rootPair == VectorTree::NoRoot || changed.size() != 1;
             derived.push_back(Derived{arc, static_cast<std::uint32_t>(changedOf.size()),
                                       static_cast<std::uint32_t>(changed.size()),
                                       kept ? static_cast<std::uint32_t>(keysOf.size()) : NoKey,
