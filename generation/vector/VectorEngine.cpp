@@ -622,13 +622,52 @@ void VectorEngine::KeySuccessor() {
         return;
     }
     // Under maximality a node's events are its operands' unless it keeps its
-    // own: every node above a changed one is asked again, once.
+    // own: every node above a changed one is asked again, once. Going up, the
+    // events of the subtree just left are kept, and only its sibling's are
+    // collected, so that a path costs one walk over the tree.
     ++stamp_;
+    std::array<ActionId, 32> byName{}, besides{};
     for (const std::uint32_t node : touched_) {
+        std::uint32_t mask = 0;
+        std::uint32_t from = node;  // the operand the walk came up from, its events in mask and byName
         for (std::uint32_t at = node;; at = parent_[at]) {
             if (seen_[at] == stamp_) break;
             seen_[at] = stamp_;
-            update(at);
+            const Node& n = nodes_[at];
+            const bool own = n.kind == Node::Kind::Component || successor_[at] != Derived;
+            if (own) {
+                mask = 0;
+                CollectSet(n.kind == Node::Kind::Component ? engine_.Node(successor_[at]).events : successor_[at], mask,
+                           byName.data());
+                update(at);
+            } else {
+                if (at == node) {
+                    Collect(at, successor_.data(), mask, byName.data());
+                } else if (n.kind == Node::Kind::Parallel) {
+                    // A name held on both sides keeps the left holder's action.
+                    const std::uint32_t sibling = from == n.left ? n.right : n.left;
+                    std::uint32_t other = 0;
+                    Collect(sibling, successor_.data(), other, besides.data());
+                    const std::uint32_t taken = from == n.left ? other & ~mask : other;
+                    for (std::uint32_t m = taken; m; m &= m - 1)
+                        byName[static_cast<std::size_t>(std::countr_zero(m))] =
+                            besides[static_cast<std::size_t>(std::countr_zero(m))];
+                    mask |= other;
+                }
+                const std::uint32_t slot = keySlot_[at];
+                if (slot != NoSlot) {
+                    std::array<ActionId, 32> actions{};
+                    std::size_t k = 0;
+                    for (std::uint32_t m = mask; m; m &= m - 1)
+                        actions[k++] = byName[static_cast<std::size_t>(std::countr_zero(m))];
+                    const std::uint32_t value = engine_.EventsIdentity(actions.data(), k);
+                    if (value != key_[slot]) {
+                        if (key_[slot] == idleKey_[slot]) changedKeys_.push_back(slot);
+                        key_[slot] = value;
+                    }
+                }
+            }
+            from = at;
             if (at == root_) break;
         }
     }
