@@ -214,8 +214,9 @@ void Hand(std::vector<std::unique_ptr<Worker>>& workers, const std::vector<Found
             if (t == f) continue;
             Worker& to = *workers[t];
             std::vector<TermId>& known = to.translated[f];
-            for (const auto& [i, base] : moved) {
+            for (const auto& [i, at] : moved) {
                 if (found[i].discoverer != f || holder[i] != t) continue;
+                const std::size_t base = at;  // a name the lambda below may capture
                 to.packing->Values(to.next.data() + base, [&](std::size_t word, std::uint32_t slot) {
                     std::uint32_t& value = to.next[base + word];
                     if (!to.vectors.IsComponent(slot)) {
